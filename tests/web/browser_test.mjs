@@ -4,7 +4,7 @@
 // refusing a connection.
 //
 //   node browser_test.mjs <chromium|firefox|webkit> <build-web/oneline.html> <build/oneline>
-//                         <tests/checks/same-frames>
+//                         <tests/checks/same-frames> <cmake> <source folder>
 //
 // Each check prints a line; the exit status is the number of failed checks.
 import {spawnSync} from 'node:child_process';
@@ -16,7 +16,7 @@ import {pathToFileURL} from 'node:url';
 import {engines} from './engines.mjs';
 
 const [engineName, ...paths] = process.argv.slice(2);
-const [pagePath, linuxGame, sameFrames] = paths.map((path) => resolve(path));
+const [pagePath, linuxGame, sameFrames, cmake, source] = paths.map((path) => resolve(path));
 let failures = 0;
 
 function check(holds, what) {
@@ -61,36 +61,48 @@ const recorded = join(scratch, 'oneline.html');
 writeFileSync(recorded, withRecorder(readFileSync(pagePath, 'latin1')), 'latin1');
 const pageUrl = pathToFileURL(recorded).href;
 
-// The web app folder made beside the page, copied with the recorder in its index.html. A copy
-// marked as a new version differs as a new build would: in its page (its title) and in the
-// version its service worker names.
+// The web app folder made beside the page, copied with the recorder in its index.html; or the
+// next version, as a build makes it (by the build's own script) from a page one byte apart.
 let copies = 0;
-function appCopy(mark = '') {
+function appCopy({next = false} = {}) {
   const folder = join(scratch, `app${copies++}`);
-  cpSync(join(dirname(pagePath), 'app'), folder, {recursive: true});
+  if (next) {
+    const page = join(scratch, 'next.html');
+    writeFileSync(page, readFileSync(pagePath, 'latin1').replace('<title>o', '<title>O'), 'latin1');
+    const made = spawnSync(cmake, [`-DPAGE=${page}`, `-DSOURCE=${source}/src/platform/web_app`,
+                                   `-DICONS=${source}/packaging/icons`, `-DAPP=${folder}`, '-P',
+                                   `${source}/cmake/web_app.cmake`], {encoding: 'utf8'});
+    if (made.status !== 0) throw new Error(`web_app.cmake: ${made.stderr}`);
+  } else {
+    cpSync(join(dirname(pagePath), 'app'), folder, {recursive: true});
+  }
   const index = join(folder, 'index.html');
-  writeFileSync(index, withRecorder(readFileSync(index, 'latin1')).replace('<title>oneline', `<title>oneline${mark}`),
-                'latin1');
-  const worker = join(folder, 'sw.js');
-  writeFileSync(worker, readFileSync(worker, 'utf8').replace(/'oneline-([0-9a-f]+)'/, `'oneline-$1${mark.trim()}'`));
-  return folder;
+  writeFileSync(index, withRecorder(readFileSync(index, 'latin1')), 'latin1');
+  return {folder, cache: readFileSync(join(folder, 'sw.js'), 'utf8').match(/'(oneline-[0-9a-f]+)'/)[1]};
 }
-// A static host on 127.0.0.1 for one folder at a time, as a web host serves the app; it stops
-// with the test, or after five minutes whatever happens.
+// A static host on 127.0.0.1 for one folder at a time, served as a web host serves the app: in
+// a folder of the site (/oneline/), its files to be kept an hour by the browser. It notes the
+// paths asked for, and stops with the test, or after five minutes whatever happens.
 const contentTypes = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.png': 'image/png',
   '.webmanifest': 'application/manifest+json',
 };
+const hostFolder = '/oneline/';
 function startHost() {
   let root = '';
+  const requests = [];
   const server = createServer((request, response) => {
     const path = new URL(request.url, 'http://host/').pathname;
-    const file = join(root, path === '/' ? 'index.html' : path);
+    requests.push(path);
+    const file = path.startsWith(hostFolder) ? join(root, path.slice(hostFolder.length) || 'index.html') : '';
     if (!file.startsWith(`${root}/`) || !existsSync(file) || statSync(file).isDirectory()) {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, {'content-type': contentTypes[extname(file)] ?? 'application/octet-stream'});
+    response.writeHead(200, {
+      'content-type': contentTypes[extname(file)] ?? 'application/octet-stream',
+      'cache-control': 'max-age=3600',
+    });
     response.end(readFileSync(file));
   });
   const stop = () => new Promise((stopped) => {
@@ -102,7 +114,8 @@ function startHost() {
   return listen(0).then(() => {
     const port = server.address().port;
     return {
-      url: `http://127.0.0.1:${port}/`,
+      url: `http://127.0.0.1:${port}${hostFolder}`,
+      requests,
       serve: (folder) => { root = folder; },
       stop,
       // Served again at the same address (the same origin, the same service worker).
@@ -238,20 +251,32 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 
 // What Chromium alone can tell or emulate of the served app: its installability, the network
 // cut, a new version on the host, and an installed app's full screen on a phone.
-async function servedAppInChromium(app, host) {
+async function servedAppInChromium(app, host, served) {
   const manifest = await app.cdp('Page.getAppManifest');
   const installable = await app.cdp('Page.getInstallabilityErrors');
   check(manifest.url.endsWith('/manifest.webmanifest') && manifest.errors.length === 0 &&
             installable.installabilityErrors.length === 0,
         `Chromium: the manifest is found without errors and nothing keeps the app from being ` +
             `installed: ${JSON.stringify({url: manifest.url, errors: manifest.errors, ...installable})}`);
+  // Installed, it opens in its own folder of the site, and Android masks its icon, not a shrunk one.
+  const asked = JSON.parse(manifest.data);
+  const start = new URL(asked.start_url, manifest.url).href;
+  check(start === host.url, `Chromium: the installed app starts at ${start} (${host.url})`);
+  const maskable = asked.icons.filter((icon) => (icon.purpose ?? 'any').split(' ').includes('maskable'));
+  check(maskable.some((icon) => icon.sizes === '512x512'),
+        `Chromium: the manifest has a 512 px maskable icon: ${JSON.stringify(maskable)}`);
+
+  // A page the host lacks, visited in the app's folder, is passed on, not kept.
+  await app.goto(`${host.url}nothing-here`);
+  await app.goto(host.url);
+  await waitForFrames(app, 3);
   const kept = await app.evaluate(async () => {
     const names = await caches.keys();
     const files = await (await caches.open(names[0])).keys();
-    return {names, files: files.map((request) => new URL(request.url).pathname).sort()};
+    return {names, files: files.map((request) => request.url).sort()};
   });
-  const appFiles = ['/', '/icon-192.png', '/icon-512.png', '/icon-maskable-512.png', '/index.html',
-                    '/manifest.webmanifest'];
+  const appFiles = ['', 'icon-192.png', 'icon-512.png', 'icon-maskable-512.png', 'index.html',
+                    'manifest.webmanifest'].map((file) => host.url + file);
   check(kept.names.length === 1 && JSON.stringify(kept.files) === JSON.stringify(appFiles),
         `Chromium: the service worker keeps the app's own files and nothing else: ${JSON.stringify(kept)}`);
 
@@ -271,16 +296,20 @@ async function servedAppInChromium(app, host) {
             offline.report);
   if (!started) return;
 
-  // A new version on the host: the next visit installs it, the one after plays it, and the old
-  // version's cache is gone.
-  host.serve(appCopy(' 2'));
+  // A new version on the host, its page one byte apart: it is a new version of the app, the next
+  // visit installs it, the one after plays it, and the old version's cache is gone.
+  const next = appCopy({next: true});
+  check(next.cache !== served.cache,
+        `Chromium: pages one byte apart make two versions of the app (${served.cache}, ${next.cache})`);
+  host.serve(next.folder);
   await app.goto(host.url);
-  const replaced = await waitFor(app, () => caches.keys().then((names) => names.length === 1 && names[0].endsWith('2')), 10000);
+  const replaced = await waitFor(
+      app, (cache) => caches.keys().then((names) => names.join() === cache), 10000, next.cache);
   await app.goto(host.url);
   await waitForFrames(app, 3);
   const title = await app.evaluate(() => document.title);
   const names = await app.evaluate(() => caches.keys());
-  check(replaced && title.startsWith('oneline 2') && names.length === 1,
+  check(replaced && title.startsWith('Oneline') && names.length === 1,
         `Chromium: a new version on the host replaces the kept one: the visit after plays ` +
             `"${title}", and the caches are ${JSON.stringify(names)}`);
 
@@ -288,7 +317,6 @@ async function servedAppInChromium(app, host) {
   // (the phone's 740x360 with no browser bars) the line still fits on one row, at no less type
   // than in the tab, with the buttons in view. (Chromium's protocol cannot switch the display
   // mode itself: it emulates no display-mode media feature and has no installing of apps.)
-  const asked = JSON.parse(manifest.data);
   await app.setSize({width: 740, height: 360, phone: true});
   await sleep(300);
   const full = await layout(app);
@@ -500,30 +528,35 @@ try {
   check(keyTaken, `${name}: d typed while a is held (${by}) acts within 250 ms`);
   await pad.close();
   if (browser.touches) {
-    // Two fingers: lifting the later one leaves the first one's hold repeating.
+    // Two fingers: the later one's hold repeats (after its own delay); lifting it leaves the
+    // first one's repeating.
     await freshPad();
     const first = await pad.touch('[data-key="a"]');
     await sleep(700);
     const second = await pad.touch('[data-key="d"]');
-    await sleep(300);
+    const bothHeld = -(await walks(1000));
     await second.lift();
     await sleep(100);
     const stillHeld = await walks(400);
     await first.lift();
     const afterBoth = await walks(300);
-    check(stillHeld >= 3 && afterBoth === 0,
-          `${name}: with a and d held by two fingers, lifting d leaves a repeating (${stillHeld} ` +
-              `columns in 400 ms), lifting a stops it (${afterBoth})`);
+    check(bothHeld >= 3 && stillHeld >= 3 && afterBoth === 0,
+          `${name}: with a held, then d, by two fingers, d repeats (${bothHeld} columns right in ` +
+              `1 s); lifting d leaves a repeating (${stillHeld} columns in 400 ms), lifting a stops ` +
+              `it (${afterBoth})`);
     await pad.close();
-    // A finger that slides a little on its button keeps the hold.
-    await freshPad();
-    const sliding = await pad.touch('[data-key="a"]');
-    await sleep(700);
-    await sliding.move(6, 4);
-    const slid = await walks(400);
-    await sliding.lift();
-    check(slid >= 3, `${name}: a finger holding a that slides 7 px walks on (${slid} columns in 400 ms)`);
-    await pad.close();
+    // A finger that slides on its button, past the distance that starts a pan, keeps the hold.
+    for (const [dx, dy] of [[6, 4], [30, 0]]) {
+      await freshPad();
+      const sliding = await pad.touch('[data-key="a"]');
+      await sleep(700);
+      await sliding.move(dx, dy);
+      const slid = await walks(400);
+      await sliding.lift();
+      check(slid >= 3, `${name}: a finger holding a that slides by (${dx}, ${dy}) px walks on ` +
+                           `(${slid} columns in 400 ms)`);
+      await pad.close();
+    }
   }
   // Neither a right click nor a long press opens a menu over the buttons.
   await freshPad();
@@ -532,6 +565,7 @@ try {
     addEventListener('contextmenu', (event) => menus.push(event.defaultPrevented));
   });
   await pad.rightClick('[data-key="a"]');
+  check(await stillAt(pad, 30), `${name}: a right click on a button gives no key`);
   if (browser.touches) {
     const longPress = await pad.touch('[data-key="a"]');
     await sleep(1200);
@@ -553,7 +587,18 @@ try {
   // from 127.0.0.1, and its policy still refuses every connection but to its own files.
   const host = await startHost();
   try {
-    host.serve(appCopy());
+    // The lone page put on a host asks for nothing but itself and registers no worker.
+    host.serve(scratch);
+    const {page: lone} = await open(browser, {width: 800, height: 600}, '', `${host.url}oneline.html`);
+    await waitForFrames(lone, 3);
+    await sleep(500);
+    const workers = await lone.evaluate(
+        () => navigator.serviceWorker?.getRegistrations().then((found) => found.length) ?? 0);
+    check(host.requests.join() === `${hostFolder}oneline.html` && workers === 0,
+          `${name}: the page alone, served, asks for ${host.requests} and registers ${workers} workers`);
+    await lone.close();
+    const served = appCopy();
+    host.serve(served.folder);
     const {page: app} = await open(browser, {width: 800, height: 600}, '', host.url);
     await waitForFrames(app, 3);
     const worker = await waitFor(app, () => navigator.serviceWorker?.controller?.state === 'activated', 10000);
@@ -561,7 +606,7 @@ try {
     check(worker && closedApp.holds,
           `${name}: served from ${host.url}, the app's service worker is active (${worker}) and ` +
               closedApp.report);
-    if (browser.devTools) await servedAppInChromium(app, host);
+    if (browser.devTools) await servedAppInChromium(app, host, served);
     await app.close();
   } finally {
     await host.stop();
