@@ -1,7 +1,4 @@
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -16,8 +13,16 @@ namespace oneline {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::Frames;
+using testing::GameOptions;
 using testing::GameProcess;
+using testing::Keys;
 using testing::lineWith;
+
+// Keys from a file, frames to a pipe.
+GameOptions played(std::string keys) {
+  return {.keys = Keys::File, .script = std::move(keys), .frames = Frames::Pipe};
+}
 
 // The frames the rules give for keys read one a frame, no key before the first.
 std::vector<std::string> expectedFrames(const std::string& keys, int count) {
@@ -30,25 +35,25 @@ std::vector<std::string> expectedFrames(const std::string& keys, int count) {
 // From a file, and from a pipe whose writer has gone before the game reads: the keys still in
 // the pipe are keys all the same.
 TEST(GameExecutableTest, PlaysKeysFromAFileOrAPipeOneKeyPerFrameThenRunsOn) {
-  for (bool keysFromPipe : {false, true}) {
-    GameProcess game(testing::GameOptions{.keys = "ddxa m ", .keysFromPipe = keysFromPipe});
+  for (Keys keys : {Keys::File, Keys::Pipe}) {
+    GameProcess game(
+        {.keys = keys, .script = "ddxa m ", .pipeClosed = true, .frames = Frames::Pipe});
     const auto frames = game.readFrames(12);
-    EXPECT_EQ(frames, expectedFrames("ddxa m ", 12)) << (keysFromPipe ? "pipe" : "file");
-    const int status = game.stop(SIGTERM);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_EQ(frames, expectedFrames("ddxa m ", 12)) << (keys == Keys::Pipe ? "pipe" : "file");
+    EXPECT_EQ(game.stop(SIGTERM).signal, SIGTERM);
   }
 }
 
 TEST(GameExecutableTest, FramesAreNeverCloserThanThePause) {
   // A pause never ends early, not even when signals keep arriving (a window being resized): in
   // two seconds from its start the game prints at most 1 + 2000 / 66 frames.
-  GameProcess game("");
-  std::vector<std::string> frames;
+  GameProcess game(played(""));
   const auto end = std::chrono::steady_clock::now() + 2s;
   while (std::chrono::steady_clock::now() < end) {
     game.signal(SIGCONT);
-    for (std::string& frame : game.readFrames(1000, 20ms)) frames.push_back(std::move(frame));
+    game.play(20ms);
   }
+  const auto frames = game.readFrames(1000, 0ms);
   EXPECT_GE(frames.size(), 1u);
   EXPECT_LE(frames.size(), 31u);
 }
@@ -57,8 +62,13 @@ TEST(GameExecutableTest, FramesAreNeverCloserThanThePause) {
 // the wait nor output left non-blocking by whoever opened it may cost a frame or end the game,
 // and the game must wake for the drain itself, with no signal just before it.
 TEST(GameExecutableTest, FramesWaitForBackedUpOutput) {
+  bool cpuTimeRead = true;
   for (bool nonBlocking : {false, true}) {
-    GameProcess game(testing::GameOptions{.backlog = 4050, .nonBlockingOutput = nonBlocking});
+    GameOptions options = played("");
+    options.backlog = 4050;
+    options.nonBlockingOutput = nonBlocking;
+    GameProcess game(options);
+    // Nothing is read meanwhile: the game stays stalled on its write.
     std::this_thread::sleep_for(100ms);
     const auto before = game.cpuTime();
     for (int i = 0; i < 5; ++i) {
@@ -69,28 +79,34 @@ TEST(GameExecutableTest, FramesWaitForBackedUpOutput) {
     const auto stalled = game.cpuTime() - before;
     if (before.count() >= 0) {
       EXPECT_LT(stalled, 100ms) << nonBlocking;
+    } else {
+      cpuTimeRead = false;
     }
     EXPECT_EQ(game.readFrames(8, 5s), expectedFrames("", 8)) << nonBlocking;
-    const int status = game.stop(SIGTERM);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << nonBlocking;
+    EXPECT_EQ(game.stop(SIGTERM).signal, SIGTERM) << nonBlocking;
   }
+  if (!cpuTimeRead) GTEST_SKIP() << "the frames came, but the game's CPU time cannot be read here";
 }
 
-#ifdef ONELINE_FLAKY_IO
 // Every write of a frame cut short, every other read of a key refused for now: the frames stay
 // whole and every key acts, one frame later than it would have.
 TEST(GameExecutableTest, ShortWritesAndRefusedReadsLoseNothing) {
+#ifndef ONELINE_FLAKY_IO
+  GTEST_SKIP() << "short writes and refused reads are injected on Linux only";
+#else
   const std::string keys = "ddd a";
-  GameProcess game(keys, ONELINE_FLAKY_IO);
+  GameOptions options = played(keys);
+  options.preload = ONELINE_FLAKY_IO;
+  GameProcess game(options);
   std::string late;
   for (char key : keys) late += std::string(1, '\0') + key;
   EXPECT_EQ(game.readFrames(12), expectedFrames(late, 12));
-}
 #endif
+}
 
 // Walk into the enemy and light a beam on its column: it loses a point a frame and vanishes.
 TEST(GameExecutableTest, BeamOnTheEnemyTakesItsPointsUntilItVanishes) {
-  GameProcess game("m" + std::string(33, 'd') + " ");
+  GameProcess game(played("m" + std::string(33, 'd') + " "));
   const auto frames = game.readFrames(45);
   ASSERT_EQ(frames.size(), 45u);
   EXPECT_EQ(frames[0], lineWith({{30, "(>_>)"}, {70, "(*--*)"}}) + "\r");
@@ -102,26 +118,22 @@ TEST(GameExecutableTest, BeamOnTheEnemyTakesItsPointsUntilItVanishes) {
 }
 
 TEST(GameExecutableTest, OutputThatCannotBeWrittenEndsTheGameWithStatus1AndSaysWhy) {
-  const int full = open("/dev/full", O_WRONLY);
-  ASSERT_GE(full, 0);
-  const testing::Ending onFullDisk = testing::runUntilItEnds(full);
-  close(full);
-  EXPECT_TRUE(WIFEXITED(onFullDisk.status) && WEXITSTATUS(onFullDisk.status) == 1);
-  EXPECT_EQ(onFullDisk.errors,
-            "oneline: cannot write to standard output: No space left on device\n");
-
-  const testing::Ending closed = testing::runUntilItEnds(-1);
-  EXPECT_TRUE(WIFEXITED(closed.status) && WEXITSTATUS(closed.status) == 1);
-  EXPECT_EQ(closed.errors, "oneline: cannot write to standard output: Bad file descriptor\n");
-
-  // A reader that went away is no error to report, with SIGPIPE ignored as without.
-  int ends[2];
-  ASSERT_EQ(pipe(ends), 0);
-  close(ends[0]);
-  const testing::Ending readerGone = testing::runUntilItEnds(ends[1], true);
-  close(ends[1]);
-  EXPECT_TRUE(WIFEXITED(readerGone.status) && WEXITSTATUS(readerGone.status) == 1);
-  EXPECT_EQ(readerGone.errors, "");
+  const struct {
+    Frames frames;
+    const char* says;
+  } cases[] = {
+      {Frames::Full, "oneline: cannot write to standard output: No space left on device\n"},
+      {Frames::Closed, "oneline: cannot write to standard output: Bad file descriptor\n"},
+      // A reader that went away is no error to report, with SIGPIPE ignored as without.
+      {Frames::Pipe, ""},
+  };
+  for (const auto& c : cases) {
+    GameProcess game({.keys = Keys::File, .frames = c.frames, .ignored = {SIGPIPE}});
+    game.closeOutput();
+    const testing::Ending ending = game.waitForEnd();
+    EXPECT_EQ(ending.status, 1) << c.says;
+    EXPECT_EQ(game.errors(), c.says);
+  }
 }
 
 // Every byte value through the real input path, compared frame by frame with the rules run
@@ -136,8 +148,8 @@ TEST(GameExecutableTest, EveryByteValueActsByTheKeyTable) {
     if (value % 8 == 7) keys += bound[(value / 8) % bound.size()];
   }
   constexpr int kFrames = 296;
-  GameProcess game(keys);
-  const auto frames = game.readFrames(kFrames, std::chrono::seconds(40));
+  GameProcess game(played(keys));
+  const auto frames = game.readFrames(kFrames, 40s);
   const auto expected = expectedFrames(keys, kFrames);
   ASSERT_EQ(frames.size(), expected.size());
   for (std::size_t i = 0; i < frames.size(); ++i) ASSERT_EQ(frames[i], expected[i]) << i;

@@ -7,18 +7,8 @@
 namespace oneline {
 namespace {
 
-// Filled past its bound, the queue keeps the oldest keys, gives every one back in order, and
-// drops what came while it was full.
-TEST(KeyQueue, FullKeepsTheOldestKeysInOrder) {
-  KeyQueue queue;
-  std::vector<unsigned char> typed(KeyQueue::kCapacity + 100);
-  for (std::size_t i = 0; i < typed.size(); ++i) typed[i] = static_cast<unsigned char>(i * 7);
-  queue.push(typed.data(), typed.size());
-  for (std::size_t i = 0; i < KeyQueue::kCapacity; ++i) ASSERT_EQ(queue.pop(), typed[i]) << i;
-  EXPECT_TRUE(queue.empty());
-}
-
-// The bound the README gives: 4,096 keys wait, in order; the next one is dropped.
+// Filled past its bound, the queue keeps the oldest keys, the README's 4,096, gives every one
+// back in order, and drops what came while it was full.
 TEST(KeyQueue, HoldsExactly4096Keys) {
   KeyQueue queue;
   std::vector<unsigned char> typed(4097);

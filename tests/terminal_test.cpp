@@ -10,16 +10,16 @@
 #include <gtest/gtest.h>
 
 #include "support/expected_line.hpp"
-#include "support/pty_game.hpp"
+#include "support/game_process.hpp"
 
 namespace oneline {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::Frames;
+using testing::GameProcess;
+using testing::Keys;
 using testing::lineWith;
-using testing::PtyGame;
-using testing::PtyInput;
-using testing::PtyOutput;
 
 constexpr char kEnterScreen[] = "\x1b[?25l\x1b[?7l";
 // Autowrap and cursor back, then below the last frame (the terminal turns \n into \r\n).
@@ -57,15 +57,15 @@ bool isStandingFrame(const std::string& text) {
 class TerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!PtyGame::available()) GTEST_SKIP() << "no pseudo-terminal can be opened here";
+    if (!GameProcess::terminalAvailable()) GTEST_SKIP() << "no pseudo-terminal can be opened here";
   }
   // Waits for the first frame, then plays on for a frame and a half.
-  static void start(PtyGame& game) {
+  static void start(GameProcess& game) {
     ASSERT_TRUE(game.waitForOutput(kFirstFrame));
     game.play(100ms);
   }
   // Ends the game by signal and checks the terminal is as it was, with nothing left for the shell.
-  static void endBy(PtyGame& game, int signal, bool key = false) {
+  static void endBy(GameProcess& game, int signal, bool key = false) {
     game.type(kTypedAhead);
     game.play(100ms);
     if (key) {
@@ -73,7 +73,7 @@ class TerminalTest : public ::testing::Test {
     } else {
       game.signal(signal);
     }
-    EXPECT_EQ(game.waitForEndSignal(), signal) << strsignal(signal);
+    EXPECT_EQ(game.waitForEnd().signal, signal) << strsignal(signal);
     EXPECT_TRUE(game.settingsAreOriginal()) << strsignal(signal);
     EXPECT_EQ(game.unreadInput(), 0) << strsignal(signal);
   }
@@ -81,7 +81,7 @@ class TerminalTest : public ::testing::Test {
 
 TEST_F(TerminalTest, PlaysInRawModeAndEachSignalKeyRestoresTheTerminal) {
   for (int signal : {SIGINT, SIGQUIT}) {
-    PtyGame game;
+    GameProcess game;
     start(game);
     const termios playing = game.settings();
     EXPECT_TRUE(inGameMode(playing)) << "a frame must never wait for a key";
@@ -98,7 +98,7 @@ TEST_F(TerminalTest, PlaysInRawModeAndEachSignalKeyRestoresTheTerminal) {
 }
 
 TEST_F(TerminalTest, SignalKeysWorkWhileItPlaysEvenWhereTheUserTurnedThemOff) {
-  PtyGame game({.before = [](termios& t) {
+  GameProcess game({.before = [](termios& t) {
     t.c_lflag &= ~static_cast<tcflag_t>(ISIG);
     t.c_cc[VINTR] = _POSIX_VDISABLE;
   }});
@@ -118,13 +118,13 @@ TEST_F(TerminalTest, EverySignalThatEndsTheGameRestoresTheTerminalFirst) {
   signals.push_back(SIGRTMAX);
 #endif
   for (int signal : signals) {
-    PtyGame game;
+    GameProcess game;
     start(game);
     endBy(game, signal);
     EXPECT_TRUE(game.output().ends_with(kLeaveScreen)) << strsignal(signal);
   }
   // Under nohup a hangup stays ignored.
-  PtyGame game({.ignoreHangup = true});
+  GameProcess game({.ignored = {SIGHUP}});
   start(game);
   game.signal(SIGHUP);
   game.type("a");
@@ -134,7 +134,7 @@ TEST_F(TerminalTest, EverySignalThatEndsTheGameRestoresTheTerminalFirst) {
 
 TEST_F(TerminalTest, StopGivesTheTerminalBackAndFgTakesItAgainWithTheSettingsOfThatMoment) {
   // Each Ctrl-Z after the first comes while the game is taking the terminal back after fg.
-  PtyGame game({.preload = kSlowTerminal});
+  GameProcess game({.preload = kSlowTerminal});
   start(game);
   // Keys that were waiting their turn when the game stopped go with the stop.
   game.type(std::string(20, 'd'));
@@ -169,7 +169,7 @@ TEST_F(TerminalTest, StopGivesTheTerminalBackAndFgTakesItAgainWithTheSettingsOfT
 TEST_F(TerminalTest, InTheBackgroundTheGameLeavesTheTerminalToTheShell) {
   {
     // Ctrl-Z, bg, kill %1.
-    PtyGame game;
+    GameProcess game;
     start(game);
     game.type("\x1a");
     ASSERT_TRUE(game.waitUntilStopped());
@@ -181,12 +181,12 @@ TEST_F(TerminalTest, InTheBackgroundTheGameLeavesTheTerminalToTheShell) {
     EXPECT_EQ(game.output().size(), before) << "a background game writes nothing";
     game.signal(SIGTERM);
     game.signal(SIGCONT);
-    EXPECT_EQ(game.waitForEndSignal(), SIGTERM);
+    EXPECT_EQ(game.waitForEnd().signal, SIGTERM);
     EXPECT_TRUE(game.settingsAreOriginal());
   }
   {
     // Started with &, its shell's settings changed before fg: fg takes the terminal as it is then.
-    PtyGame game({.background = true});
+    GameProcess game({.background = true});
     ASSERT_TRUE(game.waitUntilStopped());
     EXPECT_EQ(game.output(), "");
     EXPECT_TRUE(game.settingsAreOriginal());
@@ -199,7 +199,7 @@ TEST_F(TerminalTest, InTheBackgroundTheGameLeavesTheTerminalToTheShell) {
   {
     // Still running in the background (reading there fails instead of stopping it), brought to
     // the foreground without a continue signal, as bash's fg does for a running job.
-    PtyGame game({.background = true, .ignoreTerminalInput = true});
+    GameProcess game({.ignored = {SIGTTIN}, .background = true});
     game.play(300ms);
     EXPECT_EQ(game.output(), "");
     EXPECT_EQ(game.stopsSeen(), 0);
@@ -211,18 +211,18 @@ TEST_F(TerminalTest, InTheBackgroundTheGameLeavesTheTerminalToTheShell) {
   }
   {
     // printf ddd | oneline &: keys that need no terminal do not let it draw from the background.
-    PtyGame game({.input = PtyInput::Pipe, .background = true});
+    GameProcess game({.keys = Keys::Pipe, .background = true});
     game.feed("ddd");
     game.play(300ms);
     EXPECT_EQ(game.output(), "");
     EXPECT_TRUE(game.settingsAreOriginal());
     game.signal(SIGTERM);
-    EXPECT_EQ(game.waitForEndSignal(), SIGTERM);
+    EXPECT_EQ(game.waitForEnd().signal, SIGTERM);
   }
 }
 
 TEST_F(TerminalTest, WhereNoShellCanResumeAStopCtrlZLeavesTheGamePlaying) {
-  PtyGame game({.leadsSession = true});
+  GameProcess game({.leadsSession = true});
   start(game);
   game.type("\x1a");
   game.play(200ms);
@@ -237,20 +237,20 @@ TEST_F(TerminalTest, WhereNoShellCanResumeAStopCtrlZLeavesTheGamePlaying) {
 TEST_F(TerminalTest, EscapesAndTheFinalNewlineFollowStandardOutput) {
   const struct {
     const char* term;
-    PtyInput input;
-    PtyOutput output;
+    Keys input;
+    Frames output;
     const char* ending;
   } cases[] = {
-      {"dumb", PtyInput::Terminal, PtyOutput::Terminal, "\r\r\n"},
-      {nullptr, PtyInput::Terminal, PtyOutput::Terminal, "\r\r\n"},
-      {"", PtyInput::Terminal, PtyOutput::Terminal, "\r\r\n"},
+      {"dumb", Keys::Terminal, Frames::Terminal, "\r\r\n"},
+      {nullptr, Keys::Terminal, Frames::Terminal, "\r\r\n"},
+      {"", Keys::Terminal, Frames::Terminal, "\r\r\n"},
       // Keys from a file: the shell's prompt must not land on the last frame.
-      {"dumb", PtyInput::Pipe, PtyOutput::Terminal, "\r\r\n"},
+      {"dumb", Keys::Pipe, Frames::Terminal, "\r\r\n"},
       // oneline > rec.txt: nothing but frames in the file.
-      {"xterm", PtyInput::Terminal, PtyOutput::Pipe, "\r"},
+      {"xterm", Keys::Terminal, Frames::Pipe, "\r"},
   };
   for (const auto& c : cases) {
-    PtyGame game({.output = c.output, .input = c.input, .term = c.term});
+    GameProcess game({.keys = c.input, .frames = c.output, .term = c.term});
     start(game);
     // Nor does a resize bring one.
     game.resize(60, 24);
@@ -262,7 +262,7 @@ TEST_F(TerminalTest, EscapesAndTheFinalNewlineFollowStandardOutput) {
 }
 
 TEST_F(TerminalTest, ResizeClearsTheRowOnceBeforeTheNextFrame) {
-  PtyGame game;
+  GameProcess game;
   start(game);
   for (unsigned short columns : {60, 100}) {
     const std::size_t before = game.output().size();
@@ -288,18 +288,18 @@ TEST_F(TerminalTest, ResizeClearsTheRowOnceBeforeTheNextFrame) {
 }
 
 TEST_F(TerminalTest, ClosedOutputEndsTheGameWithTheTerminalRestored) {
-  PtyGame game({.output = PtyGame::Output::Pipe});
+  GameProcess game({.frames = Frames::Pipe});
   start(game);
   // Output that is not a terminal carries the frames alone.
   EXPECT_EQ(game.output().find('\x1b'), std::string::npos);
   EXPECT_TRUE(inGameMode(game.settings()));
   game.closeOutput();
-  EXPECT_EQ(game.waitForEndSignal(), SIGPIPE);
+  EXPECT_EQ(game.waitForEnd().signal, SIGPIPE);
   EXPECT_TRUE(game.settingsAreOriginal());
 }
 
 TEST_F(TerminalTest, KeysTypedWhileTheGameStartsAreKept) {
-  PtyGame game({.typedAhead = "dd"});
+  GameProcess game({.script = "dd"});
   ASSERT_TRUE(game.waitForOutput(frameStart(32, "(>_>)")));
   endBy(game, SIGINT, true);
 }
@@ -307,11 +307,11 @@ TEST_F(TerminalTest, KeysTypedWhileTheGameStartsAreKept) {
 // The terminal's own queue holds 4095 bytes: the game must empty it every frame, or the signal
 // keys wait behind a paste, with keys from the terminal and with keys from a pipe alike.
 TEST_F(TerminalTest, SignalKeysActAtOnceAfterAPasteLargerThanTheTerminalHolds) {
-  for (PtyInput input : {PtyInput::Terminal, PtyInput::Pipe}) {
-    PtyGame game({.input = input});
+  for (Keys input : {Keys::Terminal, Keys::Pipe}) {
+    GameProcess game({.keys = input});
     start(game);
     game.type(std::string(6000, 'x') + "\x03");
-    EXPECT_EQ(game.waitForEndSignal(2s), SIGINT) << (input == PtyInput::Pipe ? "pipe" : "terminal");
+    EXPECT_EQ(game.waitForEnd(2s).signal, SIGINT) << (input == Keys::Pipe ? "pipe" : "terminal");
     EXPECT_TRUE(game.settingsAreOriginal());
     EXPECT_EQ(game.unreadInput(), 0);
   }
@@ -319,7 +319,7 @@ TEST_F(TerminalTest, SignalKeysActAtOnceAfterAPasteLargerThanTheTerminalHolds) {
 
 // printf ddd | oneline: the keys come from the pipe, the terminal is taken all the same.
 TEST_F(TerminalTest, KeysFromAPipeWithFramesOnTheTerminal) {
-  PtyGame game({.input = PtyInput::Pipe});
+  GameProcess game({.keys = Keys::Pipe});
   start(game);
   EXPECT_TRUE(inGameMode(game.settings()));
   EXPECT_EQ(game.output().find(kEnterScreen), 0u);
@@ -336,15 +336,14 @@ TEST_F(TerminalTest, KeysFromAPipeWithFramesOnTheTerminal) {
 TEST_F(TerminalTest, AnotherSessionsTerminalIsLeftAloneAFreeOneIsClaimed) {
   // setsid oneline from the shell, with the shell's terminal on both ends or on either one
   // (setsid oneline > rec.txt; printf ddd | setsid -w oneline): the terminal stays the shell's.
-  for (const auto& [input, output] : {std::pair{PtyInput::Terminal, PtyOutput::Terminal},
-                                      std::pair{PtyInput::Terminal, PtyOutput::Pipe},
-                                      std::pair{PtyInput::Pipe, PtyOutput::Terminal}}) {
-    PtyGame game({.output = output, .input = input, .newSession = true});
-    const auto ends = input == PtyInput::Pipe     ? "pipe in"
-                      : output == PtyOutput::Pipe ? "pipe out"
-                                                  : "both";
-    EXPECT_EQ(game.waitForEndSignal(), -1) << ends;
-    EXPECT_EQ(game.exitStatus(), 1) << ends;
+  for (const auto& [input, output] :
+       {std::pair{Keys::Terminal, Frames::Terminal}, std::pair{Keys::Terminal, Frames::Pipe},
+        std::pair{Keys::Pipe, Frames::Terminal}}) {
+    GameProcess game({.keys = input, .frames = output, .newSession = true});
+    const auto ends = input == Keys::Pipe      ? "pipe in"
+                      : output == Frames::Pipe ? "pipe out"
+                                               : "both";
+    EXPECT_EQ(game.waitForEnd().status, 1) << ends;
     EXPECT_EQ(game.output(),
               "oneline: cannot play on this terminal: another session controls it\r\n")
         << ends;
@@ -353,7 +352,7 @@ TEST_F(TerminalTest, AnotherSessionsTerminalIsLeftAloneAFreeOneIsClaimed) {
   {
     // The first process of a session that has no terminal, on a terminal no session controls:
     // it becomes the game's, and Ctrl-C reaches the game.
-    PtyGame game({.leadsSession = true, .sessionHasTerminal = false});
+    GameProcess game({.leadsSession = true, .sessionHasTerminal = false});
     start(game);
     EXPECT_TRUE(inGameMode(game.settings()));
     endBy(game, SIGINT, true);
