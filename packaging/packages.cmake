@@ -1,4 +1,4 @@
-# The packages, included by the top-level CMakeLists.txt: cpack -G DEB / TGZ / RPM (Linux),
+# The packages: cpack -G DEB / TGZ / RPM (Linux),
 # cpack -G ZIP / NSIS64 (Windows). Two builds of one commit give the same packages byte for
 # byte. What differs per generator (each package's files, the installer's set-up, signing) is
 # in cpack_per_generator.cmake, which cpack reads as it packs.
@@ -12,8 +12,8 @@ line of a terminal, rebuilt and printed in place about fifteen times a second.
 You walk with a and d, fire shots or a beam with space and switch the weapon
 with m, while an enemy walks toward you and loses hit points when hit.
 There are no options, files or score: the game runs until it is stopped.")
-set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
-set(CPACK_RESOURCE_FILE_README ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
 # Debian's name for the machine the game is built for (not the one building it).
 set(debian_architectures x86_64=amd64 AMD64=amd64 aarch64=arm64 arm=armhf armv7l=armhf
@@ -56,12 +56,9 @@ foreach(size IN LISTS ONELINE_ICON_SIZES)
   list(APPEND CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/icons/hicolor/${size}x${size}
        /usr/share/icons/hicolor/${size}x${size}/apps)
 endforeach()
-set(CPACK_ONELINE_SOURCE_DIR ${CMAKE_SOURCE_DIR})
+set(CPACK_ONELINE_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_ONELINE_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
-# Authenticode for the Windows packages: the packager's certificate and key (PEM files), here or
-# in the environment (the environment wins). Without them the packages are unsigned.
-set(ONELINE_AUTHENTICODE_CERT "" CACHE FILEPATH "Code-signing certificate (PEM) for the .exe")
-set(ONELINE_AUTHENTICODE_KEY "" CACHE FILEPATH "Its private key (PEM)")
+# The packager's Authenticode certificate and key, where named (the environment wins).
 set(CPACK_ONELINE_AUTHENTICODE_CERT ${ONELINE_AUTHENTICODE_CERT})
 set(CPACK_ONELINE_AUTHENTICODE_KEY ${ONELINE_AUTHENTICODE_KEY})
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_per_generator.cmake)

@@ -1,4 +1,4 @@
-// One small driver per browser engine, each giving the browser test the same few verbs:
+// One small driver per browser engine, each giving the browser tests the same few verbs:
 // open a page at a size, run a function in it, press a key, press and release a button, put
 // fingers (where the engine has touch input) or the mouse on one, right-click it; in Chromium
 // also speak the DevTools protocol and cut the network.
@@ -82,7 +82,6 @@ async function puppeteerEngine(name, options, devTools) {
     name,
     emulatesPhones: devTools,
     devTools,
-    buttonsBy: 'touch',
     touches: true,
     open: async () => puppeteerPage(await browser.newPage(), {characterByProtocol: devTools}),
     close: () => browser.close(),
@@ -168,7 +167,6 @@ async function webkit() {
   return {
     name: 'WebKit',
     emulatesPhones: false,
-    buttonsBy: 'mouse',
     touches: false,
     open: async () => page,
     async close() {

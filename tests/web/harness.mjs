@@ -1,0 +1,209 @@
+// What the browser tests share: the engine they run in, the page as built with a recorder of
+// every frame as its first script, waits with deadlines for what the page shows, the frames
+// compared with the Linux game's, and a web host of the test's own.
+//
+// The tests take their inputs from the environment, as CTest gives them:
+//   ONELINE_ENGINE          chromium, firefox or webkit
+//   ONELINE_PAGE            build-web/oneline.html (the web app, app/, beside it)
+//   ONELINE_REFERENCE_GAME  the native Linux game whose frames the page's must equal
+//   ONELINE_SOURCE          the source folder; ONELINE_CMAKE, cmake, to make a next version
+import {spawnSync} from 'node:child_process';
+import {cpSync, existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync} from 'node:fs';
+import {createServer} from 'node:http';
+import {tmpdir} from 'node:os';
+import {dirname, extname, join} from 'node:path';
+import {after} from 'node:test';
+import {pathToFileURL} from 'node:url';
+import {engines} from './engines.mjs';
+
+export const pagePath = process.env.ONELINE_PAGE;
+const source = process.env.ONELINE_SOURCE;
+
+// The engine, started once for the test file that asks, and closed after its tests.
+export async function useEngine() {
+  const engine = await engines[process.env.ONELINE_ENGINE]();
+  after(() => engine.close());
+  return engine;
+}
+
+// Runs before the page's own script: every frame the line shows and when, each key down with the
+// number of frames shown before it, the pointer's presses and releases, the menus asked for,
+// the page's resizes, and what its policy refused.
+function recordFrames() {
+  Object.assign(window, {frames_: [], frameTimes: [], keysDown: [], pointers: [], menus: [],
+                         refused: [], resizes: 0});
+  // Opened with #fit-at-load, the page sees no resize event until the test lets it: its line
+  // must fit from the size the window has at load.
+  window.swallowResizes = location.hash === '#fit-at-load';
+  addEventListener('resize', (event) => {
+    resizes += 1;
+    if (swallowResizes) event.stopImmediatePropagation();
+  });
+  addEventListener('keydown', (event) => keysDown.push({key: event.key, frame: frames_.length}), true);
+  for (const type of ['pointerdown', 'pointerup']) {
+    addEventListener(type, () => pointers.push({type, time: performance.now()}), true);
+  }
+  // After the page's own handlers: whether it refused the menu.
+  addEventListener('contextmenu', (event) => menus.push(event.defaultPrevented));
+  document.addEventListener('securitypolicyviolation',
+                            (event) => refused.push(`${event.effectiveDirective} ${event.blockedURI}`));
+  new MutationObserver((records) => {
+    for (const record of records) {
+      const target = record.target.nodeType === 1 ? record.target : record.target.parentNode;
+      if (target.id !== 'line') continue;
+      frames_.push(target.textContent);
+      frameTimes.push(performance.now());
+    }
+  }).observe(document, {subtree: true, childList: true, characterData: true});
+}
+
+// The page as built, with the recorder as its first script, in a folder of its own.
+export const scratch = mkdtempSync(join(tmpdir(), 'oneline-page-'));
+after(() => rmSync(scratch, {recursive: true, force: true}));
+export const withRecorder = (page) =>
+    page.replace('<script>', `<script>(${recordFrames})();</script>\n<script>`);
+writeFileSync(join(scratch, 'oneline.html'),
+              withRecorder(readFileSync(pagePath, 'latin1')), 'latin1');
+export const pageUrl = pathToFileURL(join(scratch, 'oneline.html')).href;
+
+export const firstFrame = `${' '.repeat(30)}(>_>)${' '.repeat(35)}(*--*)    `;
+
+// Where the player stands in a frame, whichever way it faces; -1 where it is not drawn.
+export const playerIn = (frame) => {
+  const line = frame.replace('(*--*)', '      ');
+  const right = line.indexOf('(>_>)');
+  return right >= 0 ? right : line.indexOf('(<_<)');
+};
+
+// Waits until holds() resolves to true; false once the deadline has passed.
+export async function until(holds, milliseconds) {
+  const end = Date.now() + milliseconds;
+  while (!(await holds())) {
+    if (Date.now() > end) return false;
+    await new Promise((wake) => setTimeout(wake, 10));
+  }
+  return true;
+}
+
+// Opens the page (or url) at a size in the engine, with what the tests ask of it.
+export async function open(engine, size = {width: 800, height: 600}, {url = pageUrl, hash = ''} = {}) {
+  const page = await engine.open();
+  await page.setSize(size);
+  await page.goto(url + hash);
+  return Object.assign(page, {
+    // Waits until test(...args) holds in the page.
+    waitFor: (test, milliseconds, ...args) => until(() => page.evaluate(test, ...args), milliseconds),
+    frames: () => page.evaluate(() => frames_.length),
+    waitForFrames: (count, milliseconds = 30000) =>
+        page.waitFor((n) => frames_.length >= n, milliseconds, count),
+    // Waits for count frames more than the page has shown so far.
+    async nextFrames(count = 1) {
+      return page.waitForFrames((await page.frames()) + count);
+    },
+    waitForSprite: (column, sprite, milliseconds = 3000) => page.waitFor(
+        (c, s) => (frames_.at(-1) ?? '').substr(c, s.length) === s, milliseconds, column, sprite),
+    // The player's column in the last frame.
+    column: async () => playerIn(await page.evaluate(() => frames_.at(-1) ?? '')),
+    // Waits until the player has walked count columns or more left (negative: right) of from.
+    walked: (from, count, milliseconds = 3000) => until(
+        async () => (from - (await page.column())) * Math.sign(count) >= Math.abs(count), milliseconds),
+    // Every frame shown with its time and the player's column in it, from frame from on.
+    async moves(from = 0) {
+      const {shown, times} = await page.evaluate(() => ({shown: frames_, times: frameTimes}));
+      return shown.slice(from).map((frame, i) => ({time: times[from + i], column: playerIn(frame)}));
+    },
+    // The times of the pointer events of a type, in order.
+    pointerTimes: (type) => page.evaluate(
+        (type) => pointers.filter((p) => p.type === type).map((p) => p.time), type),
+  });
+}
+
+// Whether the frames shown equal the Linux game's on these keys, one byte a frame (0 for none),
+// compared as every other build's frames are; what differs, if anything.
+function sameAsLinux(shown, bytes) {
+  const dir = mkdtempSync(join(tmpdir(), 'oneline-frames-'));
+  writeFileSync(join(dir, 'keys'), bytes);
+  writeFileSync(join(dir, 'shown'), Buffer.from(shown.map((frame) => `${frame}\r`).join(''), 'latin1'));
+  const compared = spawnSync(
+      'bash', [join(source, 'tests/support/checks.bash'), 'same_frames', String(shown.length),
+               join(dir, 'keys'), process.env.ONELINE_REFERENCE_GAME, 'cat', join(dir, 'shown')],
+      {encoding: 'utf8'});
+  rmSync(dir, {recursive: true});
+  return {same: compared.status === 0, report: compared.stdout.trim()};
+}
+
+// Types keys in bursts that queue (bound and unbound keys, values above 127: ä, á and í lose to
+// d, a and m if their top bit goes), a frame or two apart, and compares the frames that follow
+// with the Linux game's: a key down after frame n is read in frame n + 1, or later behind keys
+// still waiting; a key that is not one character below 256 gives nothing.
+export async function playsLikeLinux(page, rounds, frames) {
+  await page.waitForFrames(3);
+  const script = ['m', 'd', 'd', ' ', 'x', 'a', 'A', ' ', 'Enter', 'm', 'é', 'd', '£', ' ',
+                  'ArrowLeft', ' ', '€', 'm', 'a', 'ä', 'á', 'í'];
+  for (let round = 0; round < rounds; ++round) {
+    for (const [i, key] of script.entries()) {
+      await page.press(key);
+      if ((i + round) % 3 === 0) await page.nextFrames(1 + round % 2);
+    }
+  }
+  await page.waitForFrames(frames);
+  const {shown, typed} = await page.evaluate(() => ({shown: frames_, typed: keysDown}));
+  const bytes = Buffer.alloc(frames, 0);
+  let next = 0;
+  for (const {key, frame} of typed) {
+    if (key.length !== 1 || key.charCodeAt(0) >= 256) continue;
+    next = Math.max(next, frame);
+    if (next < frames) bytes[next] = key.charCodeAt(0);
+    next += 1;
+  }
+  const {same, report} = sameAsLinux(shown.slice(0, frames), bytes);
+  return {holds: typed.length === script.length * rounds && same,
+          report: `${frames} frames, ${typed.length} keys typed: ${report}`};
+}
+
+// Whether the page's policy refuses a fetch, having refused nothing the page loads itself.
+export async function refusesConnections(page) {
+  const before = await page.evaluate(() => refused.slice());
+  const outcome = await page.evaluate(
+      () => fetch('https://example.com/').then(() => 'answered', (error) => `refused: ${error}`));
+  const reported = await page.waitFor(() => refused.some((what) => what.startsWith('connect-src')), 3000);
+  return {holds: before.length === 0 && outcome.startsWith('refused') && reported,
+          report: `${outcome}; refused before: ${JSON.stringify(before)}`};
+}
+
+// How the page and its line lie at the present size.
+export const layout = (page) => page.evaluate(() => {
+  const line = document.getElementById('line');
+  const screen = document.getElementById('screen');
+  const style = getComputedStyle(line);
+  const buttons = [...document.querySelectorAll('#pad button')].map((b) => b.getBoundingClientRect());
+  // Where the line's text ends, and the box's content (inside its padding and border).
+  const text = document.createRange();
+  text.selectNodeContents(line);
+  const box = screen.getBoundingClientRect();
+  const boxStyle = getComputedStyle(screen);
+  return {
+    innerWidth,
+    innerHeight,
+    pageWidth: document.documentElement.scrollWidth,
+    rows: Math.round(line.offsetHeight / parseFloat(style.lineHeight)),
+    boxScrolls: screen.scrollWidth > screen.clientWidth,
+    monospace: style.fontFamily.includes('monospace'),
+    fontSize: parseFloat(style.fontSize),
+    // The type as the screen shows it, after a phone's zoom.
+    shownSize: parseFloat(style.fontSize) * (window.visualViewport?.scale ?? 1),
+    columns: line.textContent.length,
+    lowestButton: Math.min(...buttons.map((b) => b.height)),
+    buttonsEnd: Math.max(...buttons.map((b) => b.bottom)),
+    textEnd: text.getBoundingClientRect().right,
+    contentEnd: box.right - parseFloat(boxStyle.borderRightWidth) - parseFloat(boxStyle.paddingRight),
+    turnShown: getComputedStyle(document.getElementById('turn')).display !== 'none',
+  };
+});
+
+// Resizes the page and waits until it has seen the resize (and fitted its line).
+export async function resize(page, size) {
+  const seen = await page.evaluate(() => resizes);
+  await page.setSize(size);
+  return page.waitFor((seen, width) => resizes > seen && innerWidth === width, 3000, seen, size.width);
+}

@@ -1,0 +1,210 @@
+// Playing the page as a player does: real key events, the buttons tapped and held with a finger
+// (or the mouse where the engine has no touch input), every frame seen as it changes the line.
+import assert from 'node:assert/strict';
+import {statSync} from 'node:fs';
+import {test} from 'node:test';
+import {firstFrame, open, pagePath, playsLikeLinux, refusesConnections, useEngine} from './harness.mjs';
+
+const engine = await useEngine();
+const noTouch = engine.touches ? false : `${engine.name}'s driver has no touch input`;
+const a = '[data-key="a"]';
+const d = '[data-key="d"]';
+
+// A fresh page, frames running, for each test; closed after it.
+async function playing(t, size) {
+  const page = await open(engine, size);
+  t.after(() => page.close());
+  assert.ok(await page.waitForFrames(3, 3000), 'the page shows frames');
+  return page;
+}
+
+// Whether the player stands at column through count frames from now (keys just typed have had
+// their frames).
+async function staysAt(page, column, count = 6) {
+  const from = await page.frames();
+  await page.nextFrames(count);
+  return (await page.moves(from)).every((move) => move.column === column);
+}
+
+// The player's walk while a button is held: the frames from the last before the press (start
+// frames shown then), and the times of the press and the release.
+async function holdLog(page, start) {
+  const [pressed] = await page.pointerTimes('pointerdown');
+  const [released] = await page.pointerTimes('pointerup');
+  return {pressed, released, moves: await page.moves(start - 1)};
+}
+
+test('the page is one file of at most 200 KB', () => {
+  assert.ok(statSync(pagePath).size <= 200 * 1024, `${statSync(pagePath).size} bytes`);
+});
+
+test('the first frame shows the player at 30 facing right and the enemy at 70, within 3 s', async (t) => {
+  const opened = Date.now();
+  const page = await open(engine);
+  t.after(() => page.close());
+  assert.ok(await page.waitFor(() => frames_.length > 0, 3000), 'no frame within 3 s');
+  assert.ok(Date.now() - opened <= 3000, `${Date.now() - opened} ms`);
+  assert.equal(await page.evaluate(() => frames_[0]), firstFrame);
+  assert.match(await page.evaluate(() => document.title), /^oneline/);
+});
+
+test('keys that are not the game\'s do nothing, and stay the browser\'s', async (t) => {
+  const page = await playing(t);
+  await page.evaluate(() => {
+    window.prevented = {};
+    addEventListener('keydown', (event) => {
+      const modifier = event.ctrlKey ? 'Ctrl+' : event.altKey ? 'Alt+' : '';
+      if (event.key !== 'Control' && event.key !== 'Alt') prevented[modifier + event.key] = event.defaultPrevented;
+    });
+  });
+  for (const key of ['A', 'x', 'ArrowLeft', 'Enter', 'Escape', 'Tab']) await page.press(key);
+  await page.press('d', 'Control');
+  for (const key of ['d', 'a', ' ']) await page.press(key, 'Alt');
+  assert.ok(await staysAt(page, 30), 'A, x, an arrow, Enter, Escape, Tab, Ctrl+d and Alt+d, a, space');
+  for (const key of [' ', 'a', 'd', 'm']) await page.press(key);
+  const taken = await page.evaluate(() => prevented);
+  const theGames = [' ', 'a', 'd', 'm'];
+  const theBrowsers = ['x', 'Enter', 'Tab', 'Ctrl+d', 'Alt+d', 'Alt+a', 'Alt+ '];
+  assert.ok(theGames.every((key) => taken[key] === true) &&
+                theBrowsers.every((key) => taken[key] === false),
+            `whose each key is (true: the game's): ${JSON.stringify(taken)}`);
+});
+
+test('each tap of d walks one column, and Enter after the taps does nothing', async (t) => {
+  const page = await playing(t);
+  for (let column = 31; column <= 34; ++column) {
+    await page.pressButton(d);
+    await page.releaseButton();
+    assert.ok(await page.waitForSprite(column, '(>_>)'), `tap ${column - 30} walks to ${column}`);
+  }
+  // A tapped button keeps no focus that Enter or space could press again.
+  await page.press('Enter');
+  assert.ok(await staysAt(page, 34));
+});
+
+test('held, a walks a column at once, then one a frame from half a second on, until let go', async (t) => {
+  const page = await playing(t);
+  const start = await page.frames();
+  await page.pressButton(a);
+  assert.ok(await page.walked(30, 6), 'a held walks on');
+  await page.releaseButton();
+  await page.nextFrames(4);
+  const {pressed, released, moves} = await holdLog(page, start);
+  const steps = moves.slice(1).map((move, i) => ({time: move.time, step: moves[i].column - move.column}));
+  const walks = steps.filter((step) => step.step !== 0);
+  const late = steps.filter((step) => step.time >= pressed + 500 && step.time < walks[1].time);
+  const held = steps.filter((step) => step.time >= walks[1].time && step.time < released);
+  assert.ok(walks.every((step) => step.step === 1), JSON.stringify(steps));
+  assert.equal(steps.find((step) => step.time > pressed).step, 1, 'a column in the frame after the press');
+  assert.ok(walks[1].time - pressed >= 500 && late.length <= 1,
+            `the next ${walks[1].time - pressed} ms after the press, ${late.length} frames late`);
+  assert.ok(held.every((step) => step.step === 1), `one a frame while held: ${JSON.stringify(held)}`);
+  assert.ok(walks.every((step) => step.time < released), 'it walked on after being let go');
+});
+
+test('after a tap of m, a typed space lights a beam that stays lit', async (t) => {
+  const page = await playing(t);
+  // Facing away from the enemy, so that the beam runs to the end of the line wherever it is.
+  await page.press('a');
+  await page.pressButton('[data-key="m"]');
+  await page.releaseButton();
+  assert.ok(await page.waitFor(() => waiting.length === 0, 3000), 'm is taken');
+  await page.press(' ');
+  assert.ok(await page.waitFor(() => frames_.at(-1).includes('=='), 3000), 'the beam is lit');
+  const lit = await page.frames();
+  await page.waitForFrames(lit + 6);
+  const beam = await page.evaluate((from) => frames_.slice(from - 1, from + 6), lit);
+  assert.ok(beam.every((frame) => frame.includes('==')), JSON.stringify(beam));
+});
+
+test('frames come 66 to 70 ms apart', async (t) => {
+  const page = await playing(t);
+  await page.waitForFrames(40);
+  // The median gap is the page's own pace, whatever else the machine is doing.
+  const times = await page.evaluate(() => frameTimes);
+  const gaps = times.slice(2).map((time, i) => time - times[i + 1]).sort((x, y) => x - y);
+  const median = gaps[Math.floor(gaps.length / 2)];
+  assert.ok(median >= 66 && median <= 70, `median ${median.toFixed(2)} ms of ${gaps.length} gaps`);
+});
+
+test('the page\'s policy refuses every connection', async (t) => {
+  const page = await playing(t);
+  const closed = await refusesConnections(page);
+  assert.ok(closed.holds, closed.report);
+});
+
+test('of 5000 keys at once, 4096 wait and the rest are dropped', async (t) => {
+  const page = await playing(t);
+  const kept = await page.evaluate(() => {
+    for (let i = 0; i < 5000; ++i) dispatchEvent(new KeyboardEvent('keydown', {key: 'x'}));
+    return waiting.length;
+  });
+  assert.equal(kept, 4096);
+});
+
+// d, a, space and m act as the key table says; every other key, é and ä included, does nothing.
+test('240 frames of typed keys equal the Linux game\'s', async (t) => {
+  const page = await playing(t);
+  const played = await playsLikeLinux(page, 5, 240);
+  assert.ok(played.holds, played.report);
+});
+
+test('a button held with the mouse, dragged away and let go there, stops', async (t) => {
+  const page = await playing(t);
+  const start = await page.frames();
+  const mouse = await page.mouse(a);
+  assert.ok(await page.walked(30, 3), 'a held with the mouse walks on');
+  await mouse.move(0, -200);
+  await mouse.lift();
+  await page.nextFrames(6);
+  const {released, moves} = await holdLog(page, start);
+  const after = moves.filter((move) => move.time > released);
+  assert.ok(after.every((move) => move.column === after[0].column), JSON.stringify(after));
+});
+
+test('a key typed while a button is held is taken in the next frame', async (t) => {
+  const page = await playing(t);
+  await page.pressButton(a);
+  assert.ok(await page.walked(30, 3), 'a held walks on');
+  await page.press('d');
+  const typed = await page.evaluate(() => keysDown.at(-1).frame);
+  await page.waitForFrames(typed + 1);
+  const next = await page.evaluate((n) => frames_[n], typed);
+  await page.releaseButton();
+  assert.ok(next.includes('(>_>)'), `the frame after d: [${next}]`);
+});
+
+test('two fingers: the later button repeats, and lifting it leaves the first one repeating', {skip: noTouch},
+     async (t) => {
+       const page = await playing(t);
+       const first = await page.touch(a);
+       assert.ok(await page.walked(30, 3), 'a held walks left');
+       const second = await page.touch(d);
+       const pressed = await page.column();
+       assert.ok(await page.walked(pressed, -3), 'd held too walks right');
+       await second.lift();
+       const lifted = await page.column();
+       assert.ok(await page.walked(lifted, 3), 'a walks left again once d is lifted');
+       await first.lift();
+       assert.ok(await staysAt(page, await page.column()), 'lifting a stops it');
+     });
+
+for (const [dx, dy] of [[6, 4], [30, 0]]) {
+  test(`a finger that slides by (${dx}, ${dy}) px on its held button walks on`, {skip: noTouch}, async (t) => {
+    const page = await playing(t);
+    const finger = await page.touch(a);
+    assert.ok(await page.walked(30, 3), 'a held walks left');
+    await finger.move(dx, dy);
+    const slid = await page.column();
+    assert.ok(await page.walked(slid, 3), 'it walks on after the slide');
+    await finger.lift();
+  });
+}
+
+// (A long press asks for no menu where the engines emulate touch: this is the one way to ask.)
+test('a right click on a button gives no key and opens no menu', async (t) => {
+  const page = await playing(t);
+  await page.rightClick(a);
+  assert.ok(await staysAt(page, 30), 'the player stays');
+  assert.deepEqual(await page.evaluate(() => menus), [true], 'each menu asked for, refused');
+});
