@@ -6,8 +6,8 @@ import {cpSync, existsSync, readFileSync, statSync, writeFileSync} from 'node:fs
 import {createServer} from 'node:http';
 import {dirname, extname, join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
-import {layout, open, pagePath, playsLikeLinux, refusesConnections, resize, scratch, useEngine,
-        withRecorder} from './harness.mjs';
+import {axeViolations, layout, open, pagePath, playsLikeLinux, refusesConnections, resize, scratch,
+        useEngine, withRecorder} from './harness.mjs';
 
 const engine = await useEngine();
 
@@ -90,6 +90,10 @@ describe('the web app, served', () => {
               'the worker is active');
     const closed = await refusesConnections(app);
     assert.ok(closed.holds, closed.report);
+  });
+
+  test('on a desktop axe-core finds nothing to mend in it', async () => {
+    assert.deepEqual(await axeViolations(app), []);
   });
 
   // What Chromium alone can tell or emulate of the app: its installability, the network cut, an
@@ -181,5 +185,12 @@ describe('the web app, served', () => {
                          full.shownSize >= inTab && full.buttonsEnd <= full.innerHeight,
                      `${JSON.stringify(full)}; in the tab ${inTab} px`);
          });
+
+    chromiumTest('installed on a phone, held either way, axe-core finds nothing to mend in it', async () => {
+      for (const size of [{width: 844, height: 390, phone: true}, {width: 390, height: 844, phone: true}]) {
+        assert.ok(await resize(app, size), `the app sees the turn to ${size.width}x${size.height}`);
+        assert.deepEqual(await axeViolations(app), [], `${size.width}x${size.height}`);
+      }
+    });
   });
 });

@@ -1,7 +1,7 @@
 // One small driver per browser engine, each giving the browser tests the same few verbs:
-// open a page at a size, run a function in it, press a key, press and release a button, put
-// fingers (where the engine has touch input) or the mouse on one, right-click it; in Chromium
-// also speak the DevTools protocol and cut the network.
+// open a page at a size, run a function or a script in it, press a key, press and release a
+// button, put fingers (where the engine has touch input) or the mouse on one, right-click it; in
+// Chromium also speak the DevTools protocol and cut the network.
 //   Chromium: Debian's chromium through puppeteer-core (DevTools protocol), phones emulated.
 //   Firefox:  Debian's firefox-esr through puppeteer-core (WebDriver BiDi).
 //   WebKit:   Debian's WebKitGTK MiniBrowser through WebKitWebDriver and selenium-webdriver,
@@ -27,6 +27,8 @@ function puppeteerPage(page, {characterByProtocol}) {
   return {
     goto: (url) => page.goto(url),
     evaluate: (fn, ...args) => page.evaluate(fn, ...args),
+    // A script's text run in the page, past its policy (axe-core, say).
+    run: (source) => page.evaluate(source),
     setSize: ({width, height, phone = false, touch = true}) => page.setViewport(
         {width, height, isMobile: phone, hasTouch: touch, deviceScaleFactor: phone ? 2 : 1}),
     async press(key, modifier) {
@@ -70,6 +72,8 @@ function puppeteerPage(page, {characterByProtocol}) {
       return this.session.send(method, params);
     },
     setOffline: (offline) => page.setOfflineMode(offline),
+    // The tab in front: a tab behind gets no resize.
+    bringToFront: () => page.bringToFront(),
     close: () => page.close(),
   };
 }
@@ -138,6 +142,7 @@ async function webkit() {
   const page = {
     goto: (url) => driver.get(url),
     evaluate: (fn, ...args) => driver.executeScript(`return (${fn}).apply(null, arguments);`, ...args),
+    run: (source) => driver.executeScript(source),
     setSize: ({width, height}) => driver.manage().window().setRect({width, height}),
     async press(name, modifier) {
       let actions = driver.actions();

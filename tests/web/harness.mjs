@@ -8,6 +8,7 @@
 //   ONELINE_REFERENCE_GAME  the native Linux game whose frames the page's must equal
 //   ONELINE_SOURCE          the source folder; ONELINE_CMAKE, cmake, to make a next version
 import {spawnSync} from 'node:child_process';
+import {createRequire} from 'node:module';
 import {cpSync, existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync} from 'node:fs';
 import {createServer} from 'node:http';
 import {tmpdir} from 'node:os';
@@ -16,6 +17,9 @@ import {after} from 'node:test';
 import {pathToFileURL} from 'node:url';
 import {engines} from './engines.mjs';
 
+for (const name of ['ONELINE_ENGINE', 'ONELINE_PAGE', 'ONELINE_REFERENCE_GAME', 'ONELINE_SOURCE']) {
+  if (!process.env[name]) throw new Error(`${name} is not set: ctest --preset web sets them all`);
+}
 export const pagePath = process.env.ONELINE_PAGE;
 const source = process.env.ONELINE_SOURCE;
 
@@ -176,16 +180,25 @@ export const layout = (page) => page.evaluate(() => {
   const line = document.getElementById('line');
   const screen = document.getElementById('screen');
   const style = getComputedStyle(line);
-  const buttons = [...document.querySelectorAll('#pad button')].map((b) => b.getBoundingClientRect());
-  // Where the line's text ends, and the box's content (inside its padding and border).
+  const placed = (element) => {
+    const {left, right, top, bottom} = element.getBoundingClientRect();
+    return {left, right, top, bottom};
+  };
+  const pad = Object.fromEntries([...document.querySelectorAll('#pad button')].map(
+      (b) => [b.dataset.key === ' ' ? 'fire' : b.dataset.key, placed(b)]));
+  const buttons = Object.values(pad).map((b) => ({height: b.bottom - b.top, ...b}));
+  // Where the line's text lies, and the box's content (inside its padding and border).
   const text = document.createRange();
   text.selectNodeContents(line);
   const box = screen.getBoundingClientRect();
   const boxStyle = getComputedStyle(screen);
+  const contentStart = box.left + parseFloat(boxStyle.borderLeftWidth) + parseFloat(boxStyle.paddingLeft);
+  const contentEnd = box.right - parseFloat(boxStyle.borderRightWidth) - parseFloat(boxStyle.paddingRight);
   return {
     innerWidth,
     innerHeight,
     pageWidth: document.documentElement.scrollWidth,
+    pageHeight: document.documentElement.scrollHeight,
     rows: Math.round(line.offsetHeight / parseFloat(style.lineHeight)),
     boxScrolls: screen.scrollWidth > screen.clientWidth,
     monospace: style.fontFamily.includes('monospace'),
@@ -195,14 +208,31 @@ export const layout = (page) => page.evaluate(() => {
     columns: line.textContent.length,
     lowestButton: Math.min(...buttons.map((b) => b.height)),
     buttonsEnd: Math.max(...buttons.map((b) => b.bottom)),
+    pad,
+    lineTop: line.getBoundingClientRect().top,
+    textWidth: text.getBoundingClientRect().width,
     textEnd: text.getBoundingClientRect().right,
-    contentEnd: box.right - parseFloat(boxStyle.borderRightWidth) - parseFloat(boxStyle.paddingRight),
+    contentWidth: contentEnd - contentStart,
+    contentEnd,
     turnShown: getComputedStyle(document.getElementById('turn')).display !== 'none',
+    helpShown: getComputedStyle(document.getElementById('help')).display !== 'none',
   };
 });
 
+// What axe-core finds against the WCAG 2.2 A and AA rules and its best practices, a line each.
+const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+export async function axeViolations(page) {
+  await page.run(axeSource);
+  return page.evaluate(() => axe.run(document, {
+    runOnly: {type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice']},
+    resultTypes: ['violations'],
+  }).then((found) => found.violations.map(
+      (rule) => `${rule.id}: ${rule.nodes.map((node) => node.target.join(' ')).join(', ')}`)));
+}
+
 // Resizes the page and waits until it has seen the resize (and fitted its line).
 export async function resize(page, size) {
+  await page.bringToFront?.();
   const seen = await page.evaluate(() => resizes);
   await page.setSize(size);
   return page.waitFor((seen, width) => resizes > seen && innerWidth === width, 3000, seen, size.width);

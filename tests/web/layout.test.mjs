@@ -1,17 +1,20 @@
-// The line laid out as each screen shows it: the whole line in its box, on one row, within its
-// padding, fitted at load without a resize; the type never above 15 px, and at least 12 px
-// where the screen has the room (740 px and wider). "Turn the phone" only on a phone held
-// upright, not in a narrow desktop window.
+// The page laid out as each screen shows it: the whole line in its box, on one row, within its
+// padding, as large as 80 columns fit (within a pixel a column: WebKitGTK advances whole
+// pixels), fitted at load without a resize (and at least 12 px where the screen has the room,
+// 740 px and wider). A phone or tablet plays full screen with
+// the buttons under the thumbs; a desktop shows the keys and what they do. "Turn the phone"
+// only on a phone held upright, not in a narrow desktop window. axe-core finds nothing to mend.
 import assert from 'node:assert/strict';
 import {test} from 'node:test';
-import {layout, open, resize, useEngine} from './harness.mjs';
+import {axeViolations, layout, open, resize, useEngine} from './harness.mjs';
 
 const engine = await useEngine();
 const noPhones = engine.emulatesPhones ? false : `${engine.name}'s driver emulates no phone`;
 
 const fits = (at, size) => at.columns === 80 && at.rows === 1 && !at.boxScrolls && at.monospace &&
-    at.pageWidth <= at.innerWidth && at.fontSize <= 15 && (at.innerWidth < 740 || at.shownSize >= 12) &&
-    at.textEnd <= at.contentEnd + 0.5 && at.turnShown === (size.phone === true && size.height > size.width);
+    at.pageWidth <= at.innerWidth && at.textEnd <= at.contentEnd + 0.5 &&
+    at.textWidth > at.contentWidth - at.columns && (at.innerWidth < 740 || at.shownSize >= 12) &&
+    at.turnShown === (size.phone === true && size.height > size.width);
 const named = (size) =>
     `${size.width}x${size.height}${size.phone ? ', a phone with touch' : size.touch === false ? ', no touch' : ''}`;
 
@@ -27,27 +30,60 @@ async function openedAt(t, size) {
   return {page, at};
 }
 
+const sideways = [{width: 844, height: 390, phone: true}, {width: 740, height: 360, phone: true}];
+const upright = [{width: 390, height: 844, phone: true}, {width: 360, height: 740, phone: true}];
+
 for (const size of [{width: 800, height: 600}, {width: 1280, height: 800},
                     {width: 500, height: 800, touch: false}]) {
   test(`at ${named(size)} the line fits`, (t) => openedAt(t, size));
 }
 
-test('on a phone held sideways the line fits', {skip: noPhones},
-     (t) => openedAt(t, {width: 740, height: 360, phone: true}));
+test('on a desktop the keys and what they do are in view, the line at 15 px or more', async (t) => {
+  const {at} = await openedAt(t, {width: 800, height: 600, touch: false});
+  assert.ok(at.helpShown && at.fontSize >= 15 && at.buttonsEnd <= at.innerHeight, JSON.stringify(at));
+});
 
-test('on a phone held upright the line fits and the buttons are large and in view', {skip: noPhones},
-     async (t) => {
-       const {at} = await openedAt(t, {width: 360, height: 740, phone: true});
-       assert.ok(at.lowestButton >= 44 && at.buttonsEnd <= at.innerHeight, JSON.stringify(at));
+for (const size of sideways) {
+  test(`held sideways (${named(size)}), the line spans the screen, a and d under the left thumb, ` +
+           'fire and m under the right, nothing to scroll', {skip: noPhones}, async (t) => {
+    const {at} = await openedAt(t, size);
+    const {a, d, m, fire} = at.pad;
+    const half = at.innerWidth / 2;
+    assert.ok(at.textWidth >= 0.9 * at.innerWidth && at.pageHeight <= at.innerHeight &&
+                  [a, d].every((b) => b.right < half) && [m, fire].every((b) => b.left > half) &&
+                  [a, d, m, fire].every((b) => b.top > at.lineTop && b.bottom <= at.innerHeight),
+              JSON.stringify(at));
+  });
+}
+
+for (const size of upright) {
+  test(`held upright (${named(size)}), the line is as wide as the screen and the buttons, large, ` +
+           'in its lower half', {skip: noPhones}, async (t) => {
+    const {at} = await openedAt(t, size);
+    const buttons = Object.values(at.pad);
+    assert.ok(at.textWidth >= 0.9 * at.innerWidth && at.lowestButton >= 44 &&
+                  buttons.every((b) => b.top >= at.innerHeight / 2 && b.bottom <= at.innerHeight),
+              JSON.stringify(at));
+  });
+}
+
+test('on a phone what the keys do is one tap away, over the game, which stays where it is',
+     {skip: noPhones}, async (t) => {
+       const {page, at} = await openedAt(t, sideways[0]);
+       assert.ok(!at.helpShown, 'hidden at first');
+       await page.evaluate(() => document.getElementById('help-button').click());
+       const shown = await layout(page);
+       assert.ok(shown.helpShown && shown.lineTop === at.lineTop &&
+                     JSON.stringify(shown.pad) === JSON.stringify(at.pad), JSON.stringify(shown));
+       assert.equal(await page.evaluate(() => document.getElementById('help-button').ariaExpanded), 'true');
      });
 
 test('turned sideways, the phone\'s line is fitted again, at 14 px or more', {skip: noPhones}, async (t) => {
-  const {page} = await openedAt(t, {width: 360, height: 740, phone: true});
+  const {page} = await openedAt(t, upright[1]);
   await page.evaluate(() => { swallowResizes = false; });
-  const sideways = {width: 740, height: 360, phone: true};
-  assert.ok(await resize(page, sideways), 'the page sees the turn');
+  assert.ok(await resize(page, sideways[1]), 'the page sees the turn');
   const turned = await layout(page);
-  assert.ok(fits(turned, sideways) && turned.shownSize >= 14, JSON.stringify(turned));
+  assert.ok(fits(turned, sideways[1]) && turned.shownSize >= 14, JSON.stringify(turned));
 });
 
 test('on a small phone the line fits, and where its type cannot shrink enough it scrolls sideways',
@@ -66,3 +102,11 @@ test('on a small phone the line fits, and where its type cannot shrink enough it
        assert.ok(scrolled.scrollLeft > 0 && ['auto', 'scroll'].includes(scrolled.overflowX),
                  JSON.stringify(scrolled));
      });
+
+for (const [size, skip] of [[{width: 1280, height: 800}, false], [sideways[0], noPhones],
+                            [upright[0], noPhones]]) {
+  test(`at ${named(size)} axe-core finds nothing to mend`, {skip}, async (t) => {
+    const {page} = await openedAt(t, size);
+    assert.deepEqual(await axeViolations(page), []);
+  });
+}

@@ -18,12 +18,12 @@ async function playing(t, size) {
   return page;
 }
 
-// Whether the player stands at column through count frames from now (keys just typed have had
+// The columns the player stands at through count frames from now (keys just typed have had
 // their frames).
-async function staysAt(page, column, count = 6) {
+async function columnsAhead(page, count = 6) {
   const from = await page.frames();
   await page.nextFrames(count);
-  return (await page.moves(from)).every((move) => move.column === column);
+  return [...new Set((await page.moves(from)).map((move) => move.column))];
 }
 
 // The player's walk while a button is held: the frames from the last before the press (start
@@ -60,7 +60,7 @@ test('keys that are not the game\'s do nothing, and stay the browser\'s', async 
   for (const key of ['A', 'x', 'ArrowLeft', 'Enter', 'Escape', 'Tab']) await page.press(key);
   await page.press('d', 'Control');
   for (const key of ['d', 'a', ' ']) await page.press(key, 'Alt');
-  assert.ok(await staysAt(page, 30), 'A, x, an arrow, Enter, Escape, Tab, Ctrl+d and Alt+d, a, space');
+  assert.deepEqual(await columnsAhead(page), [30], 'A, x, an arrow, Enter, Escape, Tab, Ctrl+d and Alt+d, a, space');
   for (const key of [' ', 'a', 'd', 'm']) await page.press(key);
   const taken = await page.evaluate(() => prevented);
   const theGames = [' ', 'a', 'd', 'm'];
@@ -79,7 +79,50 @@ test('each tap of d walks one column, and Enter after the taps does nothing', as
   }
   // A tapped button keeps no focus that Enter or space could press again.
   await page.press('Enter');
-  assert.ok(await staysAt(page, 34));
+  assert.deepEqual(await columnsAhead(page), [34]);
+});
+
+test('a button pressed with no pointer, as a screen reader or a switch presses it, gives its key once',
+     async (t) => {
+       const page = await playing(t);
+       await page.evaluate(() => document.querySelector('[data-key="d"]').click());
+       assert.ok(await page.waitForSprite(31, '(>_>)'), 'd walks the player to 31');
+       assert.deepEqual(await columnsAhead(page), [31], 'and no further');
+     });
+
+test('each button\'s name says what it does and starts with its letter or word; arrows go unread',
+     async (t) => {
+       const page = await playing(t);
+       const buttons = await page.evaluate(() => [...document.querySelectorAll('#pad button')].map(
+           (b) => ({name: b.ariaLabel ?? b.textContent, hidden: [...b.querySelectorAll('[aria-hidden=true]')]
+                                                                   .map((part) => part.textContent)})));
+       assert.deepEqual(buttons, [{name: 'a: walk left', hidden: ['◀']}, {name: 'd: walk right', hidden: ['▶']},
+                                  {name: 'm: switch weapon', hidden: []}, {name: 'fire', hidden: []}]);
+     });
+
+test('the buttons\' edges stand out by 3:1 or more against the page and the button', async (t) => {
+  const page = await playing(t);
+  const contrasts = await page.evaluate(() => {
+    const luminance = (colour) => {
+      const [r, g, b] = colour.match(/[\d.]+/g).slice(0, 3).map((c) => c / 255).map(
+          (c) => c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4);
+      return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    };
+    const ratio = (x, y) => (Math.max(x, y) + 0.05) / (Math.min(x, y) + 0.05);
+    const button = getComputedStyle(document.querySelector('#pad button'));
+    const edge = luminance(button.borderTopColor);
+    return [ratio(edge, luminance(getComputedStyle(document.body).backgroundColor)),
+            ratio(edge, luminance(button.backgroundColor))];
+  });
+  assert.ok(contrasts.every((contrast) => contrast >= 3), JSON.stringify(contrasts));
+});
+
+test('the page describes itself, and asks the browser for dark bars and controls', async (t) => {
+  const page = await playing(t);
+  const asked = await page.evaluate(() => Object.fromEntries(['description', 'color-scheme', 'theme-color'].map(
+      (name) => [name, document.querySelector(`meta[name=${name}]`)?.content ?? ''])));
+  assert.ok(asked.description.startsWith('oneline is a real-time action game') &&
+                asked['color-scheme'] === 'dark' && asked['theme-color'] === '#101418', JSON.stringify(asked));
 });
 
 test('held, a walks a column at once, then one a frame from half a second on, until let go', async (t) => {
@@ -186,7 +229,8 @@ test('two fingers: the later button repeats, and lifting it leaves the first one
        const lifted = await page.column();
        assert.ok(await page.walked(lifted, 3), 'a walks left again once d is lifted');
        await first.lift();
-       assert.ok(await staysAt(page, await page.column()), 'lifting a stops it');
+       const stopped = await page.column();
+       assert.deepEqual(await columnsAhead(page), [stopped], 'lifting a stops it');
      });
 
 for (const [dx, dy] of [[6, 4], [30, 0]]) {
@@ -205,6 +249,6 @@ for (const [dx, dy] of [[6, 4], [30, 0]]) {
 test('a right click on a button gives no key and opens no menu', async (t) => {
   const page = await playing(t);
   await page.rightClick(a);
-  assert.ok(await staysAt(page, 30), 'the player stays');
+  assert.deepEqual(await columnsAhead(page), [30], 'the player stays');
   assert.deepEqual(await page.evaluate(() => menus), [true], 'each menu asked for, refused');
 });
