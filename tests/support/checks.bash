@@ -28,9 +28,11 @@ skipped() {
   exit 77
 }
 
-# at_exit <command>: run when the check ends, however it ends, before those given earlier.
-exit_commands=()
+# at_exit <command>: run when the check (or the subshell that gives it) ends, however it ends,
+# before those given earlier.
+exit_commands=() exit_owner=$BASHPID
 at_exit() {
+  [ "$exit_owner" = "$BASHPID" ] || exit_commands=() exit_owner=$BASHPID
   exit_commands=("$1" "${exit_commands[@]}")
   trap 'for command in "${exit_commands[@]}"; do eval "$command"; done' EXIT
 }
