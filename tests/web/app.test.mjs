@@ -92,6 +92,12 @@ describe('the web app, served', () => {
     assert.ok(closed.holds, closed.report);
   });
 
+  test('on an iPhone or iPad its Home Screen icon is the game\'s, which its host serves', async () => {
+    const href = await app.evaluate(() => document.querySelector('link[rel=apple-touch-icon]')?.href);
+    const icon = href?.startsWith(host) ? await fetch(href) : {status: 'none'};
+    assert.equal(`${icon.status} ${icon.headers?.get('content-type')}`, '200 image/png', `apple-touch-icon: ${href ?? 'no link'}`);
+  });
+
   test('on a desktop axe-core finds nothing to mend in it', async () => {
     assert.deepEqual(await axeViolations(app), []);
   });
