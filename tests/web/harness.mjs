@@ -9,10 +9,9 @@
 //   ONELINE_SOURCE          the source folder; ONELINE_CMAKE, cmake, to make a next version
 import {spawnSync} from 'node:child_process';
 import {createRequire} from 'node:module';
-import {cpSync, existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync} from 'node:fs';
-import {createServer} from 'node:http';
+import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
-import {dirname, extname, join} from 'node:path';
+import {join} from 'node:path';
 import {after} from 'node:test';
 import {pathToFileURL} from 'node:url';
 import {engines} from './engines.mjs';
