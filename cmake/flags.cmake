@@ -3,13 +3,31 @@
 # source included. oneline_warnings: its warnings alone, for code that must not be hardened.
 add_library(oneline_warnings INTERFACE)
 add_library(oneline_flags INTERFACE)
+target_compile_features(oneline_warnings INTERFACE cxx_std_20)
 
 if(NOT MSVC AND NOT EMSCRIPTEN)
-  # Every build position-independent: the static game of the tarball is a static PIE.
-  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  # Position-independent code where asked for (oneline_target), and executables that are PIE,
+  # whatever the compiler does by default.
   include(CheckPIESupported)
   check_pie_supported()
+  set(oneline_pic ON)
+else()
+  set(oneline_pic OFF)
 endif()
+# oneline_target(<target> [WARNINGS_ONLY] [<library>...]): a target of ours: C++20 without
+# compiler extensions, position-independent (the game a PIE, the tarball's a static PIE), linked
+# with the libraries and compiled and linked with oneline_flags (with its warnings alone, not
+# hardened, where asked).
+function(oneline_target target)
+  cmake_parse_arguments(PARSE_ARGV 1 target WARNINGS_ONLY "" "")
+  set(flags oneline_flags)
+  if(target_WARNINGS_ONLY)
+    set(flags oneline_warnings)
+  endif()
+  target_link_libraries(${target} PRIVATE ${target_UNPARSED_ARGUMENTS} ${flags})
+  set_target_properties(${target} PROPERTIES CXX_EXTENSIONS OFF
+                        POSITION_INDEPENDENT_CODE ${oneline_pic})
+endfunction()
 
 if(NOT MSVC)
   # Debug information names files relative to the source and build folders, so that builds from
