@@ -46,6 +46,31 @@ scratch() {
 
 project_version() { "$checks_top/packaging/version"; }
 
+# release_key <variable> <home> <expiry>: a throwaway OpenPGP signing key with no passphrase, in
+# a new gpg home (GNUPGHOME from then on, its agent stopped at the end); its fingerprint.
+release_key() {
+  mkdir -m 700 "$2" && export GNUPGHOME=$2 && at_exit "gpgconf --homedir '$2' --kill all 2>/dev/null"
+  gpg --batch --passphrase '' --quick-gen-key "oneline release test <release@test.invalid>" \
+    ed25519 sign "$3" 2>/dev/null || { echo "gpg cannot make a key"; return 1; }
+  printf -v "$1" '%s' "$(gpg --batch --with-colons --list-secret-keys 2>/dev/null |
+    awk -F: '$1 == "fpr" { print $10; exit }')"
+}
+
+# release_builds <clone>: the release's platforms configured in a clone, without their tests.
+release_builds() {
+  local preset
+  for preset in $("$1/cmake/presets" release); do
+    (cd "$1" && cmake --preset "$preset" -DONELINE_TESTS=OFF -DONELINE_CHECKS=) \
+      >"$1.log" 2>&1 || { cat "$1.log"; echo "the clone could not configure $preset"; return 1; }
+  done
+}
+
+# A frame's size (80 columns and a carriage return) and the first frame's line (the player at 30
+# facing right, the enemy at 70); frame_facts prints both for the checks in other languages.
+frame_bytes=81
+first_line="$(printf '%30s(>_>)%35s(*--*)%4s' '' '' '')"
+frame_facts() { printf '%s\n%s\n' "$frame_bytes" "$first_line"; }
+
 # readme_command <play|test> [<README.md>]: the Quick start's command that builds and plays the
 # game, or builds and runs the whole test suite.
 readme_command() {
@@ -58,14 +83,13 @@ readme_command() {
 
 # same_frames <frames> <keys> <reference game> <command...>: whether a game shows the very
 # frames of the reference game on the same keys, byte for byte. Both read the key file on
-# standard input, one key a frame, and their first <frames> frames (81 bytes each: 80 columns and
-# a carriage return) are compared. The command is the game with its emulator, if it needs one
-# (wine, qemu-aarch64-static -L ...), or any command that prints the frames a game showed. Says
-# which frame differs first, and how.
+# standard input, one key a frame, and their first <frames> frames are compared. The command is
+# the game with its emulator (wine, qemu-aarch64-static -L ...), or any command that prints the
+# frames a game showed. Says which frame differs first, and how.
 same_frames() {
   local frames=$1 keys=$2 reference=$3 dir run size offset frame column short=0
   shift 3
-  local bytes=$((frames * 81))
+  local bytes=$((frames * frame_bytes))
   scratch dir
   # A run ends once its reader has all it needs (the game then meets a closed pipe), or after a
   # minute; the two run side by side.
@@ -75,7 +99,7 @@ same_frames() {
   for run in tested reference; do
     size=$(wc -c <"$dir/$run")
     if [ "$size" -lt "$bytes" ]; then
-      echo "the $run game printed $((size / 81)) whole frames, not $frames"
+      echo "the $run game printed $((size / frame_bytes)) whole frames, not $frames"
       short=1
     fi
   done
@@ -85,8 +109,8 @@ same_frames() {
     return 0
   fi
   offset=$(cmp -l "$dir/tested" "$dir/reference" | awk 'NR == 1 { print $1 }')
-  frame=$(((offset - 1) / 81)) column=$(((offset - 1) % 81))
-  show() { tail -c +$((frame * 81 + 1)) "$1" | head -c 81 | cat -v; }
+  frame=$(((offset - 1) / frame_bytes)) column=$(((offset - 1) % frame_bytes))
+  show() { tail -c +$((frame * frame_bytes + 1)) "$1" | head -c "$frame_bytes" | cat -v; }
   echo "frame $frame differs from column $column on (of $frames frames; ^M is the carriage return)"
   echo "  $*:"
   echo "    [$(show "$dir/tested")]"
@@ -96,14 +120,13 @@ same_frames() {
 }
 
 # first_frame <command...>: plays a game for two seconds with no keys; its first frame must be
-# exactly the player at 30 facing right and the enemy at 70.
+# exactly the first line.
 first_frame() {
-  local expected first status out
-  expected="$(printf '%30s(>_>)%35s(*--*)%4s' '' '' '')"$'\r'
+  local expected=$first_line$'\r' first status out
   scratch out
   timeout 2 "$@" </dev/null >"$out/frames"
   status=$?
-  first=$(head -c 81 "$out/frames")
+  first=$(head -c "$frame_bytes" "$out/frames")
   if [ "$first" != "$expected" ]; then
     echo "the first frame of $* (status $status) is [$(printf '%s' "$first" | cat -v)]"
     echo "                            expected [$(printf '%s' "$expected" | cat -v)]"

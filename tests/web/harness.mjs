@@ -30,11 +30,10 @@ export async function useEngine() {
 }
 
 // Runs before the page's own script: every frame the line shows and when, each key down with the
-// number of frames shown before it, the pointer's presses and releases, the menus asked for,
-// the page's resizes, and what its policy refused.
+// number of frames shown before it, the menus asked for, the page's resizes, and what its
+// policy refused.
 function recordFrames() {
-  Object.assign(window, {frames_: [], frameTimes: [], keysDown: [], pointers: [], menus: [],
-                         refused: [], resizes: 0});
+  Object.assign(window, {frames_: [], frameTimes: [], keysDown: [], menus: [], refused: [], resizes: 0});
   // Opened with #fit-at-load, the page sees no resize event until the test lets it: its line
   // must fit from the size the window has at load.
   window.swallowResizes = location.hash === '#fit-at-load';
@@ -43,9 +42,6 @@ function recordFrames() {
     if (swallowResizes) event.stopImmediatePropagation();
   });
   addEventListener('keydown', (event) => keysDown.push({key: event.key, frame: frames_.length}), true);
-  for (const type of ['pointerdown', 'pointerup']) {
-    addEventListener(type, () => pointers.push({type, time: performance.now()}), true);
-  }
   // After the page's own handlers: whether it refused the menu.
   addEventListener('contextmenu', (event) => menus.push(event.defaultPrevented));
   document.addEventListener('securitypolicyviolation',
@@ -69,7 +65,9 @@ writeFileSync(join(scratch, 'oneline.html'),
               withRecorder(readFileSync(pagePath, 'latin1')), 'latin1');
 export const pageUrl = pathToFileURL(join(scratch, 'oneline.html')).href;
 
-export const firstFrame = `${' '.repeat(30)}(>_>)${' '.repeat(35)}(*--*)    `;
+// The first frame's line, as the checks' library has it.
+export const firstFrame = spawnSync('bash', [join(source, 'tests/support/checks.bash'), 'frame_facts'],
+                                    {encoding: 'utf8'}).stdout.split('\n')[1];
 
 // Where the player stands in a frame, whichever way it faces; -1 where it is not drawn.
 export const playerIn = (frame) => {
@@ -77,6 +75,10 @@ export const playerIn = (frame) => {
   const right = line.indexOf('(>_>)');
   return right >= 0 ? right : line.indexOf('(<_<)');
 };
+
+// How long a test waits for what it waits for (a frame, a state) before it fails: long enough
+// for a busy machine. How soon things come is reported, not bounded.
+export const deadline = 20000;
 
 // Waits until holds() resolves to true; false once the deadline has passed.
 export async function until(holds, milliseconds) {
@@ -97,27 +99,21 @@ export async function open(engine, size = {width: 800, height: 600}, {url = page
     // Waits until test(...args) holds in the page.
     waitFor: (test, milliseconds, ...args) => until(() => page.evaluate(test, ...args), milliseconds),
     frames: () => page.evaluate(() => frames_.length),
-    waitForFrames: (count, milliseconds = 30000) =>
+    waitForFrames: (count, milliseconds = deadline) =>
         page.waitFor((n) => frames_.length >= n, milliseconds, count),
     // Waits for count frames more than the page has shown so far.
     async nextFrames(count = 1) {
       return page.waitForFrames((await page.frames()) + count);
     },
-    waitForSprite: (column, sprite, milliseconds = 3000) => page.waitFor(
+    waitForSprite: (column, sprite, milliseconds = deadline) => page.waitFor(
         (c, s) => (frames_.at(-1) ?? '').substr(c, s.length) === s, milliseconds, column, sprite),
     // The player's column in the last frame.
     column: async () => playerIn(await page.evaluate(() => frames_.at(-1) ?? '')),
     // Waits until the player has walked count columns or more left (negative: right) of from.
-    walked: (from, count, milliseconds = 3000) => until(
+    walked: (from, count, milliseconds = deadline) => until(
         async () => (from - (await page.column())) * Math.sign(count) >= Math.abs(count), milliseconds),
-    // Every frame shown with its time and the player's column in it, from frame from on.
-    async moves(from = 0) {
-      const {shown, times} = await page.evaluate(() => ({shown: frames_, times: frameTimes}));
-      return shown.slice(from).map((frame, i) => ({time: times[from + i], column: playerIn(frame)}));
-    },
-    // The times of the pointer events of a type, in order.
-    pointerTimes: (type) => page.evaluate(
-        (type) => pointers.filter((p) => p.type === type).map((p) => p.time), type),
+    // The player's column in every frame shown, from frame from on.
+    columns: async (from = 0) => (await page.evaluate(() => frames_)).slice(from).map(playerIn),
   });
 }
 
@@ -169,7 +165,7 @@ export async function refusesConnections(page) {
   const before = await page.evaluate(() => refused.slice());
   const outcome = await page.evaluate(
       () => fetch('https://example.com/').then(() => 'answered', (error) => `refused: ${error}`));
-  const reported = await page.waitFor(() => refused.some((what) => what.startsWith('connect-src')), 3000);
+  const reported = await page.waitFor(() => refused.some((what) => what.startsWith('connect-src')), deadline);
   return {holds: before.length === 0 && outcome.startsWith('refused') && reported,
           report: `${outcome}; refused before: ${JSON.stringify(before)}`};
 }
@@ -234,5 +230,5 @@ export async function resize(page, size) {
   await page.bringToFront?.();
   const seen = await page.evaluate(() => resizes);
   await page.setSize(size);
-  return page.waitFor((seen, width) => resizes > seen && innerWidth === width, 3000, seen, size.width);
+  return page.waitFor((seen, width) => resizes > seen && innerWidth === width, deadline, seen, size.width);
 }

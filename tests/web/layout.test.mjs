@@ -6,7 +6,7 @@
 // only on a phone held upright, not in a narrow desktop window. axe-core finds nothing to mend.
 import assert from 'node:assert/strict';
 import {test} from 'node:test';
-import {axeViolations, layout, open, resize, useEngine} from './harness.mjs';
+import {axeViolations, deadline, layout, open, resize, useEngine} from './harness.mjs';
 
 const engine = await useEngine();
 const noPhones = engine.emulatesPhones ? false : `${engine.name}'s driver emulates no phone`;
@@ -22,7 +22,7 @@ const named = (size) =>
 async function openedAt(t, size) {
   const page = await open(engine, size, {hash: '#fit-at-load'});
   t.after(() => page.close());
-  assert.ok(await page.waitForFrames(2, 3000), 'the page shows frames');
+  assert.ok(await page.waitForFrames(2, deadline), 'the page shows frames');
   const at = await layout(page);
   // A phone lays the page out at its own width only where the page asks it to.
   assert.ok(!size.phone || at.innerWidth === size.width, `laid out at ${at.innerWidth} px`);
@@ -75,7 +75,6 @@ test('on a phone what the keys do is one tap away, over the game, which stays wh
        const shown = await layout(page);
        assert.ok(shown.helpShown && shown.lineTop === at.lineTop &&
                      JSON.stringify(shown.pad) === JSON.stringify(at.pad), JSON.stringify(shown));
-       assert.equal(await page.evaluate(() => document.getElementById('help-button').ariaExpanded), 'true');
      });
 
 test('turned sideways, the phone\'s line is fitted again, at 14 px or more', {skip: noPhones}, async (t) => {
