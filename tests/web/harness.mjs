@@ -181,7 +181,7 @@ export const layout = (page) => page.evaluate(() => {
   };
   const pad = Object.fromEntries([...document.querySelectorAll('#pad button')].map(
       (b) => [b.dataset.key === ' ' ? 'fire' : b.dataset.key, placed(b)]));
-  const buttons = Object.values(pad).map((b) => ({height: b.bottom - b.top, ...b}));
+  const buttons = Object.values(pad);
   // Where the line's text lies, and the box's content (inside its padding and border).
   const text = document.createRange();
   text.selectNodeContents(line);
@@ -201,7 +201,6 @@ export const layout = (page) => page.evaluate(() => {
     // The type as the screen shows it, after a phone's zoom.
     shownSize: parseFloat(style.fontSize) * (window.visualViewport?.scale ?? 1),
     columns: line.textContent.length,
-    lowestButton: Math.min(...buttons.map((b) => b.height)),
     buttonsEnd: Math.max(...buttons.map((b) => b.bottom)),
     pad,
     lineTop: line.getBoundingClientRect().top,

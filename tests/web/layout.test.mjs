@@ -15,6 +15,8 @@ const fits = (at, size) => at.columns === 80 && at.rows === 1 && !at.boxScrolls 
     at.pageWidth <= at.innerWidth && at.textEnd <= at.contentEnd + 0.5 &&
     at.textWidth > at.contentWidth - at.columns && (at.innerWidth < 740 || at.shownSize >= 12) &&
     at.turnShown === (size.phone === true && size.height > size.width);
+// Every pad button at least 48 px each way: the usual touch target, under the thumbs.
+const thumbSized = (at) => Object.values(at.pad).every((b) => b.right - b.left >= 48 && b.bottom - b.top >= 48);
 const named = (size) =>
     `${size.width}x${size.height}${size.phone ? ', a phone with touch' : size.touch === false ? ', no touch' : ''}`;
 
@@ -49,7 +51,7 @@ for (const size of sideways) {
     const {at} = await openedAt(t, size);
     const {a, d, m, fire} = at.pad;
     const half = at.innerWidth / 2;
-    assert.ok(at.textWidth >= 0.9 * at.innerWidth && at.pageHeight <= at.innerHeight &&
+    assert.ok(at.textWidth >= 0.9 * at.innerWidth && at.pageHeight <= at.innerHeight && thumbSized(at) &&
                   [a, d].every((b) => b.right < half) && [m, fire].every((b) => b.left > half) &&
                   [a, d, m, fire].every((b) => b.top > at.lineTop && b.bottom <= at.innerHeight),
               JSON.stringify(at));
@@ -61,20 +63,23 @@ for (const size of upright) {
            'in its lower half', {skip: noPhones}, async (t) => {
     const {at} = await openedAt(t, size);
     const buttons = Object.values(at.pad);
-    assert.ok(at.textWidth >= 0.9 * at.innerWidth && at.lowestButton >= 44 &&
+    assert.ok(at.textWidth >= 0.9 * at.innerWidth && thumbSized(at) &&
                   buttons.every((b) => b.top >= at.innerHeight / 2 && b.bottom <= at.innerHeight),
               JSON.stringify(at));
   });
 }
 
-test('on a phone what the keys do is one tap away, over the game, which stays where it is',
-     {skip: noPhones}, async (t) => {
+test('on a phone what the keys do is one tap away, over the game, which stays where it is; ' +
+         'a second tap closes it', {skip: noPhones}, async (t) => {
        const {page, at} = await openedAt(t, sideways[0]);
        assert.ok(!at.helpShown, 'hidden at first');
-       await page.evaluate(() => document.getElementById('help-button').click());
+       const tap = async () => { await page.pressButton('#help-button'); await page.releaseButton(); };
+       await tap();
        const shown = await layout(page);
        assert.ok(shown.helpShown && shown.lineTop === at.lineTop &&
                      JSON.stringify(shown.pad) === JSON.stringify(at.pad), JSON.stringify(shown));
+       await tap();
+       assert.deepEqual(await layout(page), at, 'closed again, all as it was');
      });
 
 test('turned sideways, the phone\'s line is fitted again, at 14 px or more', {skip: noPhones}, async (t) => {

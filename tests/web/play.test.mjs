@@ -74,6 +74,22 @@ test('each tap of d walks one column, and Enter after the taps does nothing', as
   assert.deepEqual(await columnsAhead(page), [34]);
 });
 
+test('the drawn arrows walk their way, on a tap and on a click: ◀ left, ▶ right', async (t) => {
+  const page = await playing(t);
+  // Found by what they show, not by the key they give.
+  await page.evaluate(() => document.querySelectorAll('#pad button').forEach((button) => {
+    button.dataset.shows = {'◀': 'left', '▶': 'right'}[button.textContent.match(/[◀▶]/)?.[0]] ?? '';
+  }));
+  for (const [shows, column, sprite] of [['left', 29, '(<_<)'], ['right', 29, '(>_>)']]) {
+    await page.pressButton(`[data-shows="${shows}"]`);
+    await page.releaseButton();
+    assert.ok(await page.waitForSprite(column, sprite), `a tap on the ${shows} arrow walks to ${column}`);
+    await page.evaluate((button) => document.querySelector(button).click(), `[data-shows="${shows}"]`);
+    const clicked = column + (shows === 'left' ? -1 : 1);
+    assert.ok(await page.waitForSprite(clicked, sprite), `a click on the ${shows} arrow walks to ${clicked}`);
+  }
+});
+
 test('each button\'s name says what it does and starts with its letter or word; arrows go unread',
      async (t) => {
        const page = await playing(t);
